@@ -3,6 +3,7 @@
 // with access refused and granted, and Reset Data.
 
 #include "ModelTestFixture.h"
+#include "ScriptedPeer.h"
 
 #include "DunmoorUIKit/UI/FeedbackView.h"
 
@@ -20,6 +21,7 @@
 #include "Lumevar/UI/Search/SearchPicker.h"
 #include "Lumevar/UI/Settings/SettingsWindow.h"
 #include "Lumevar/UI/UnavailableView.h"
+#include "Platform/Subsonic/SubsonicService.h"
 #include "Support/Log.h"
 #include "Support/UserDefaults.h"
 #include "TestKit/TestPalettes.h"
@@ -28,7 +30,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
+#include <QMenuBar>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTest>
@@ -475,4 +479,49 @@ TEST_F(MainWindowTest, EachFeedbackEntryOpensAFormOfItsOwn)
     EXPECT_TRUE(forms[1]->form().message().isEmpty());
     for (FeedbackView *form : forms)
         form->close();
+}
+
+TEST_F(MainWindowTest, CopyLinkOfAServerSongThroughTheSongMenuCopiesTheServersShareLinkWithoutAnyCredentials)
+{
+    // The server's link carries everything a careless server might put in it.
+    QList<QUrlQuery> shared;
+    ScriptedPeer server([&shared](const QString &path, const QUrlQuery &query) -> std::optional<QByteArray> {
+        if (!path.endsWith(u"/createShare.view"))
+            return ScriptedPeer::ok();
+        shared.append(query);
+        return ScriptedPeer::ok(R"("shares":{"share":[{"id":"sh1","url":"https://alice:secret@music.example.org/share/Xy7?)"
+                                R"(u=alice&p=enc:736563726574&t=26719a1196d2a940705a59634eb18eab&s=c19b2d&apiKey=k3y&lang=en"}]})");
+    });
+    SubsonicService subsonic(SubsonicAccount{server.root(), QStringLiteral("alice"), QStringLiteral("secret"), {}});
+    struct Installed {
+        explicit Installed(MusicService *service) { MusicService::setShared(service); }
+        ~Installed() { MusicService::setShared(previous); }
+        MusicService *previous = &MusicService::shared();
+    } installed(&subsonic);
+    ASSERT_EQ(runTask(subsonic.requestAuthorization()), MusicAuthorizationStatus::authorized);
+
+    // A server song plays: the Song menu offers Copy Link.
+    main()._shareableSongID.set(QStringLiteral("tr-7"));
+    settle();
+    QAction *copyLink = nullptr;
+    for (QAction *menu : window->menuBar()->actions())
+        if (menu->menu() && menu->text() == QStringLiteral("&Song"))
+            for (QAction *entry : menu->menu()->actions())
+                if (entry->text() == QStringLiteral("Copy Link"))
+                    copyLink = entry;
+    ASSERT_NE(copyLink, nullptr);
+    ASSERT_TRUE(copyLink->isVisible() && copyLink->isEnabled());
+
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    copyLink->trigger();
+    const auto copied = [] { return QApplication::clipboard()->text() != QStringLiteral("before"); };
+    for (int second = 0; second < 10 && !copied(); ++second)
+        spinUntil(copied);
+    const QString text = QApplication::clipboard()->text();
+    EXPECT_EQ(text, QStringLiteral("https://music.example.org/share/Xy7?lang=en"));
+    for (const char *secret : {"alice", "secret", "u=", "p=", "t=", "s=", "apiKey", "k3y", "736563726574"})
+        EXPECT_FALSE(text.contains(QString::fromLatin1(secret))) << secret;
+    ASSERT_EQ(shared.size(), 1);
+    EXPECT_EQ(shared.first().queryItemValue(QStringLiteral("id")), QStringLiteral("tr-7"));
+    EXPECT_EQ(window->findChildren<QMessageBox *>().size(), 0);
 }
